@@ -1,0 +1,371 @@
+#include "probes/http/http_client.h"
+#include "probes/http/http_errors.h"
+#include "probes/probe_errors.h"
+#include "support/loopback_server.h"
+
+#include <cerrno>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace velnorix {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LoopbackServer;
+using testing::ServerScript;
+
+constexpr int kRequestLines = 6; // request line, four headers, the empty line
+
+// The request every probe of these tests sends, byte for byte.
+std::string ExpectedRequest(const std::string& target, const std::string& host,
+                            const std::string& cookieLine = "") {
+    return "HEAD " + target + " HTTP/1.1\r\n" + "Content-Type: text/html\r\n" + "Host: " + host +
+           "\r\n" + "Accept: text/html, */*\r\n" +
+           "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" + cookieLine + "\r\n";
+}
+
+// Reads one request of `lines` lines, then answers with `response`.
+ServerScript& Answer(ServerScript& script, const std::string& response, int lines = kRequestLines) {
+    for (int i = 0; i < lines; ++i) {
+        script.ReadLine();
+    }
+    return script.Send(response);
+}
+
+ServerScript Answering(const std::string& response, int lines = kRequestLines) {
+    ServerScript script;
+    Answer(script, response, lines);
+    return script;
+}
+
+// "intranet" is this machine; no other name resolves and nothing asks a name server.
+std::string ResolveIntranet(const std::string& host) {
+    if (host == "intranet") {
+        return "127.0.0.1";
+    }
+    throw SocketError(EHOSTUNREACH);
+}
+
+HttpClientSettings TestSettings() {
+    HttpClientSettings settings;
+    settings.Connection.ConnectTimeout = 2s;
+    settings.Connection.ReadTimeout = 5s;
+    settings.Connection.WriteTimeout = 2s;
+    settings.BodyReadTimeout = 150ms;
+    settings.Resolver = ResolveIntranet;
+    settings.WallClock = [] { return std::int64_t{1165329000}; };
+    return settings;
+}
+
+// "success", "protocol error <code>: <status line>", or the error's text.
+std::string OutcomeOf(const std::function<void()>& probe) {
+    try {
+        probe();
+        return "success";
+    } catch (const HttpProtocolError& error) {
+        return "protocol error " + std::to_string(error.StatusCode()) + ": " + error.what();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    // One request as the test cycle makes it; the cycle closes the connection only after a
+    // success, as a failure leaves it as the response asked.
+    std::string Probe(const std::string& address, std::int32_t targetPort) {
+        m_client.SetPort(targetPort);
+        return OutcomeOf([&] {
+            m_client.HeadRequest(address);
+            m_client.CloseConnection();
+        });
+    }
+
+    HttpClient m_client{TestSettings()};
+};
+
+struct ResponseCase {
+    std::string Name;
+    ServerScript Script;
+    std::string Outcome;
+};
+
+class HttpResponseTest : public HttpClientTest,
+                         public ::testing::WithParamInterface<ResponseCase> {};
+
+TEST_P(HttpResponseTest, DecidesFromTheResponse) {
+    LoopbackServer server(GetParam().Script);
+    const std::string host = "intranet:" + std::to_string(server.Port());
+    EXPECT_EQ(Probe("http://intranet/", server.Port()), GetParam().Outcome);
+    m_client.CloseConnection();
+    server.Finish();
+    ASSERT_EQ(server.ConnectionCount(), 1U);
+    EXPECT_EQ(server.Received(), ExpectedRequest("/", host));
+}
+
+std::string ManyContinues(int count) {
+    std::string responses;
+    for (int i = 0; i < count; ++i) {
+        responses += "HTTP/1.1 100 Continue\r\n\r\n";
+    }
+    return responses;
+}
+
+std::string ManyHeaders(int count) {
+    std::string headers = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < count; ++i) {
+        headers += "X-Filler-" + std::to_string(i) + ": yes\r\n";
+    }
+    return headers + "\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, HttpResponseTest,
+    ::testing::Values(
+        ResponseCase{"Ok10", Answering("HTTP/1.0 200 OK\r\n\r\n"), "success"},
+        ResponseCase{"Ok11WithLength", Answering("HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n\r\n"),
+                     "success"},
+        ResponseCase{"NoContent11", Answering("HTTP/1.1 204 No Content\r\n\r\n"), "success"},
+        ResponseCase{"NoContent10", Answering("HTTP/1.0 204 No Content\r\n\r\n"), "success"},
+        ResponseCase{"ContinueThenOk",
+                     Answering("HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\nHTTP/1.1 200 OK\r\n\r\n"),
+                     "success"},
+        ResponseCase{"EmptyLocation", Answering("HTTP/1.1 200 OK\r\nLocation: \r\n\r\n"),
+                     "success"},
+        ResponseCase{"OkWithLocation",
+                     Answering("HTTP/1.1 200 OK\r\nLocation: http://elsewhere/\r\n"
+                               "Content-Length: 0\r\n\r\n"),
+                     "protocol error 200: HTTP/1.1 200 OK"},
+        ResponseCase{"Moved",
+                     Answering("HTTP/1.1 301 Moved Permanently\r\nLocation: /new/\r\n"
+                               "Content-Length: 0\r\n\r\n"),
+                     "protocol error 301: HTTP/1.1 301 Moved Permanently"},
+        ResponseCase{"Found", Answering("HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n"),
+                     "protocol error 302: HTTP/1.1 302 Found"},
+        ResponseCase{"NotModified",
+                     Answering("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n"),
+                     "protocol error 304: HTTP/1.1 304 Not Modified"},
+        ResponseCase{"Unauthorized",
+                     Answering("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic "
+                               "realm=\"x\"\r\nContent-Length: 0\r\n\r\n"),
+                     "protocol error 401: HTTP/1.1 401 Unauthorized"},
+        ResponseCase{"NotFoundEmptyBody",
+                     Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"),
+                     "protocol error 404: HTTP/1.1 404 Not Found"},
+        ResponseCase{"ServerErrorUntilClose",
+                     Answering("HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n"
+                               "<html>broken</html>")
+                         .Close(),
+                     "protocol error 500: HTTP/1.1 500 Internal Server Error"},
+        ResponseCase{"ServerErrorChunked",
+                     Answering("HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               "5\r\nhello\r\n0\r\n\r\n"),
+                     "protocol error 500: HTTP/1.1 500 Oops"},
+        ResponseCase{"SwitchingProtocols",
+                     Answering("HTTP/1.1 101 Switching\r\nContent-Length: 0\r\n\r\n"),
+                     "protocol error 101: HTTP/1.1 101 Switching"},
+        ResponseCase{"NoStatusCode", Answering("HTTP/1.1 OK\r\nContent-Length: 0\r\n\r\n"),
+                     "protocol error -1: HTTP/1.1 OK"},
+        ResponseCase{"ClosedBeforeStatusLine",
+                     [] {
+                         ServerScript script;
+                         Answer(script, "").Close();
+                         return script;
+                     }(),
+                     "Connection Closed Gracefully."},
+        ResponseCase{"OkClosedDuringHeaders",
+                     Answering("HTTP/1.1 200 OK\r\nServer: half\r\n").Close(),
+                     "Undefined situation"},
+        ResponseCase{"NotFoundClosedDuringHeaders",
+                     Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 50\r\n").Close(),
+                     "protocol error 404: HTTP/1.1 404 Not Found"},
+        ResponseCase{"BadContentRange",
+                     Answering("HTTP/1.1 206 Partial\r\nContent-Range: bytes a-b/10\r\n\r\n"),
+                     "'a' is not a valid integer value"},
+        ResponseCase{"EndlessContinues", Answering(ManyContinues(40)),
+                     "Too many interim responses"},
+        ResponseCase{"EndlessHeaders", Answering(ManyHeaders(300)),
+                     "Too many response header fields"}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(HttpClientTest, AnAnnouncedBodyThatNeverComesIsAReadTimeoutAndEndsTheConnection) {
+    LoopbackServer server({Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 1234\r\n\r\n"),
+                           Answering("HTTP/1.1 200 OK\r\n\r\n")});
+    EXPECT_EQ(Probe("http://intranet/", server.Port()), "Read Timeout");
+    // The rest of that body may still come, so the next probe must not read it as its answer.
+    EXPECT_EQ(Probe("http://intranet/", server.Port()), "success");
+    server.Finish();
+    EXPECT_EQ(server.ConnectionCount(), 2U);
+}
+
+TEST_F(HttpClientTest, ABodyAnnouncedByNeitherLengthNorChunksIsReadUntilClose) {
+    LoopbackServer server({Answering("HTTP/1.1 404 Not Found\r\n\r\nsorry"),
+                           Answering("HTTP/1.1 404 Not Found\r\n\r\nsorry").Close(),
+                           Answering("HTTP/1.1 200 OK\r\n\r\n")});
+    const std::string error = "protocol error 404: HTTP/1.1 404 Not Found";
+    EXPECT_EQ(Probe("http://intranet/", server.Port()), "Read Timeout");
+    EXPECT_EQ(Probe("http://intranet/", server.Port()), error);
+    EXPECT_EQ(Probe("http://intranet/", server.Port()), "success");
+    server.Finish();
+    EXPECT_EQ(server.ConnectionCount(), 3U);
+}
+
+struct KeptCase {
+    std::string Name;
+    std::string FirstResponse;
+    std::string FirstOutcome;
+};
+
+class KeptConnectionTest : public HttpClientTest, public ::testing::WithParamInterface<KeptCase> {};
+
+// A failure whose response let the connection stay open leaves it for the next probe, which
+// finds it positioned at the start of its own answer.
+TEST_P(KeptConnectionTest, TheNextProbeUsesTheSameConnection) {
+    ServerScript script;
+    Answer(script, GetParam().FirstResponse);
+    Answer(script, "HTTP/1.1 200 OK\r\n\r\n");
+    LoopbackServer server(script);
+    const std::string host = "intranet:" + std::to_string(server.Port());
+    EXPECT_EQ(Probe("http://intranet/first", server.Port()), GetParam().FirstOutcome);
+    EXPECT_EQ(Probe("http://intranet/second", server.Port()), "success");
+    server.Finish();
+    ASSERT_EQ(server.ConnectionCount(), 1U);
+    EXPECT_EQ(server.Received(),
+              ExpectedRequest("/first", host) + ExpectedRequest("/second", host));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, KeptConnectionTest,
+    ::testing::Values(KeptCase{"EmptyBody", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
+                               "protocol error 404: HTTP/1.1 404 Not Found"},
+                      KeptCase{
+                          "LengthBody",
+                          "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 5\r\n\r\nhello",
+                          "protocol error 301: HTTP/1.1 301 Moved"},
+                      KeptCase{"ChunkedBody",
+                               "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               "5\r\nhello\r\n3;x=y\r\nabc\r\n0\r\nX-Trailer: t\r\n\r\n",
+                               "protocol error 500: HTTP/1.1 500 Oops"}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(HttpClientTest, ConnectionCloseInTheResponseEndsTheConnection) {
+    LoopbackServer server(
+        {Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: Close\r\n\r\n"),
+         Answering("HTTP/1.1 200 OK\r\n\r\n")});
+    EXPECT_EQ(Probe("http://intranet/", server.Port()),
+              "protocol error 404: HTTP/1.1 404 Not Found");
+    EXPECT_EQ(Probe("http://intranet/", server.Port()), "success");
+    server.Finish();
+    EXPECT_EQ(server.ConnectionCount(), 2U);
+}
+
+TEST_F(HttpClientTest, AKeptConnectionWithUnaskedBytesWaitingIsReplaced) {
+    // A stray answer behind the first one must not pass for the answer to the next request.
+    LoopbackServer server({Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"
+                                     "HTTP/1.1 200 OK\r\n\r\n"),
+                           Answering("HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n")});
+    EXPECT_EQ(Probe("http://intranet/", server.Port()),
+              "protocol error 404: HTTP/1.1 404 Not Found");
+    EXPECT_EQ(Probe("http://intranet/", server.Port()), "protocol error 503: HTTP/1.1 503 Busy");
+    m_client.CloseConnection();
+    server.Finish();
+    EXPECT_EQ(server.ConnectionCount(), 2U);
+}
+
+TEST_F(HttpClientTest, AConnectionKeptToAnotherPortIsNotTakenForTheTargetsPort) {
+    LoopbackServer first(Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+    LoopbackServer second(Answering("HTTP/1.1 200 OK\r\n\r\n"));
+    const std::string firstAddress = "http://intranet:" + std::to_string(first.Port()) + "/";
+    EXPECT_EQ(Probe(firstAddress, second.Port()), "protocol error 404: HTTP/1.1 404 Not Found");
+    EXPECT_EQ(Probe("http://intranet/", second.Port()), "success");
+    first.Finish();
+    second.Finish();
+    EXPECT_EQ(first.Received(), ExpectedRequest("/", "intranet:" + std::to_string(first.Port())));
+    ASSERT_EQ(second.ConnectionCount(), 1U);
+    EXPECT_EQ(second.Received(), ExpectedRequest("/", "intranet:" + std::to_string(second.Port())));
+}
+
+TEST_F(HttpClientTest, SendsAStoredCookieBackAfterTheUserAgent) {
+    LoopbackServer server({Answering("HTTP/1.1 200 OK\r\nSet-Cookie: sid=abc123; path=/docs\r\n"
+                                     "Set-Cookie2: lang=\"en\"; Version=\"1\"\r\n\r\n"),
+                           Answering("HTTP/1.1 200 OK\r\n\r\n", kRequestLines + 1),
+                           Answering("HTTP/1.1 200 OK\r\n\r\n")});
+    const std::string host = "intranet:" + std::to_string(server.Port());
+    EXPECT_EQ(Probe("http://intranet/docs/index.htm", server.Port()), "success");
+    EXPECT_EQ(Probe("http://intranet/docs/other.htm", server.Port()), "success");
+    EXPECT_EQ(Probe("http://intranet/images/", server.Port()), "success");
+    server.Finish();
+    ASSERT_EQ(server.ConnectionCount(), 3U);
+    EXPECT_EQ(server.Received(0), ExpectedRequest("/docs/index.htm", host));
+    EXPECT_EQ(server.Received(1),
+              ExpectedRequest("/docs/other.htm", host, "Cookie: sid=abc123; lang=\"en\"\r\n"));
+    EXPECT_EQ(server.Received(2), ExpectedRequest("/images/", host));
+}
+
+TEST_F(HttpClientTest, NeverSendsTheCredentialsOfTheAddress) {
+    LoopbackServer server(Answering("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"));
+    EXPECT_EQ(Probe("http://user:secret@intranet/private/", server.Port()),
+              "protocol error 401: HTTP/1.1 401 Unauthorized");
+    m_client.CloseConnection();
+    server.Finish();
+    EXPECT_EQ(server.Received(),
+              ExpectedRequest("/private/", "intranet:" + std::to_string(server.Port())));
+}
+
+TEST_F(HttpClientTest, AnAddressWithoutSchemeAsksThePreviousHostRelativeToItsPath) {
+    LoopbackServer server(
+        {Answering("HTTP/1.1 200 OK\r\n\r\n"), Answering("HTTP/1.1 200 OK\r\n\r\n")});
+    const std::string host = "intranet:" + std::to_string(server.Port());
+    EXPECT_EQ(Probe("http://intranet/docs/index.htm", server.Port()), "success");
+    EXPECT_EQ(Probe("sub\\page.htm?x=1#frag", server.Port()), "success");
+    server.Finish();
+    ASSERT_EQ(server.ConnectionCount(), 2U);
+    EXPECT_EQ(server.Received(1), ExpectedRequest("/docs/sub/page.htm?x=1", host));
+}
+
+TEST_F(HttpClientTest, FailsBeforeConnectingWhenNothingMayBeSent) {
+    LoopbackServer server(Answering("HTTP/1.1 200 OK\r\n\r\n"));
+    const std::int32_t port = server.Port();
+    struct Case {
+        std::string Address;
+        std::int32_t TargetPort;
+        std::string Outcome;
+    };
+    for (const Case& c : {Case{"https://intranet/", port, "IOHandler value is not valid"},
+                          Case{"HTTPS://intranet/", 443, "IOHandler value is not valid"},
+                          Case{"ftp://intranet/", 80, ""},
+                          Case{"http://intranet:8o/", port, "'8o' is not a valid integer value"},
+                          Case{"http://intranet/\r\nX-Injected: 1", port,
+                               "The address contains a line break or NUL character"}}) {
+        EXPECT_EQ(Probe(c.Address, c.TargetPort), c.Outcome) << c.Address;
+    }
+    server.Finish();
+    EXPECT_EQ(server.ConnectionCount(), 0U);
+}
+
+TEST_F(HttpClientTest, AnyOtherProtocolOnATargetPortOfItsOwnIsAskedOverHttp) {
+    LoopbackServer server(Answering("HTTP/1.1 200 OK\r\n\r\n"));
+    EXPECT_EQ(Probe("ftp://intranet/", server.Port()), "success");
+    server.Finish();
+    EXPECT_EQ(server.Received(), ExpectedRequest("/", "intranet:" + std::to_string(server.Port())));
+}
+
+TEST(HttpClientBoundsTest, GivesUpOnAStatusLineThatNeverComes) {
+    HttpClientSettings settings = TestSettings();
+    settings.Connection.ReadTimeout = 200ms;
+    HttpClient client(settings);
+    LoopbackServer server(ServerScript().Silence());
+    client.SetPort(server.Port());
+    EXPECT_THROW(client.HeadRequest("http://intranet/"), ReadTimeoutError);
+}
+
+TEST(HttpClientBoundsTest, ARelativeAddressOnTheFirstProbeHasNoHostToAsk) {
+    HttpClient client(TestSettings());
+    client.SetPort(80);
+    EXPECT_THROW(client.HeadRequest("docs/page.htm"), HttpError);
+}
+
+} // namespace
+} // namespace velnorix
