@@ -137,6 +137,28 @@ TEST_F(TestCycleTest, NoTargetsWriteAnEmptyLineAndATotalsOnlyBlock) {
     EXPECT_TRUE(m_rig.Probes.Script.Journal().empty());
 }
 
+// The probe is given the address as typed; the screen, the status bar and both log files
+// show it with its password hidden.
+TEST_F(TestCycleTest, APasswordInTheAddressIsNeverShownNorLogged) {
+    const std::string typed = "http://ann:s3cret@192.0.2.20/";
+    const std::string shown = "http://ann:***@192.0.2.20/";
+    m_rig.AddTarget("<HTML>", typed, 80);
+    m_rig.Probes.Script.Set("HeadRequest", typed, Takes(250));
+    ShowTargetHeader(m_rig.Model, m_rig.Display);
+    m_rig.Scheduler.StartTestRun();
+
+    const std::string line = "   1 14:03:27 Dec 06, 2026  Success:  0.25 secs  <HTML>" + shown;
+    EXPECT_EQ(m_rig.DetailLog(), line + "\r\n\r\n");
+    EXPECT_EQ(m_rig.Display.Line(m_rig.Model.DisplayInsertLine), line);
+    EXPECT_EQ(m_rig.Display.Line(2), "<HTML>" + shown + " [80] ");
+    EXPECT_EQ(m_rig.StatusBar.History().front(), "\tTesting-->   " + shown);
+    const std::string summary = m_rig.SummaryLog();
+    EXPECT_NE(summary.find("   1 " + shown + " "), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("s3cret"), std::string::npos);
+    EXPECT_EQ(m_rig.Model.Target(0).Addr, typed);
+    EXPECT_EQ(m_rig.Probes.Script.Journal().front(), "HeadRequest " + typed + " port=80 target=0");
+}
+
 TEST_F(TestCycleTest, AudibleFailuresSoundInOrderEachBeforeItsLogLine) {
     m_rig.AddTarget("<Ping>", "a", 0, true);
     m_rig.AddTarget("<SMTP>", "b", 25, true);

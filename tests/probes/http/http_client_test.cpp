@@ -42,7 +42,7 @@ ServerScript Answering(const std::string& response, int lines = kRequestLines) {
 }
 
 // "intranet" is this machine; no other name resolves and nothing asks a name server.
-std::string ResolveIntranet(const std::string& host) {
+std::string ResolveIntranet(const std::string& host, const Deadline&) {
     if (host == "intranet") {
         return "127.0.0.1";
     }
@@ -300,6 +300,23 @@ TEST_F(HttpClientTest, SendsAStoredCookieBackAfterTheUserAgent) {
     EXPECT_EQ(server.Received(2), ExpectedRequest("/images/", host));
 }
 
+TEST_F(HttpClientTest, EachTargetGetsBackOnlyTheCookiesSetWhileProbingIt) {
+    LoopbackServer server({Answering("HTTP/1.1 200 OK\r\nSet-Cookie: first=1\r\n\r\n"),
+                           Answering("HTTP/1.1 200 OK\r\nSet-Cookie: second=2\r\n\r\n"),
+                           Answering("HTTP/1.1 200 OK\r\n\r\n", kRequestLines + 1),
+                           Answering("HTTP/1.1 200 OK\r\n\r\n", kRequestLines + 1)});
+    const std::string host = "intranet:" + std::to_string(server.Port());
+    for (const std::int32_t target : {0, 1, 0, 1}) {
+        m_client.SetTarget(target);
+        EXPECT_EQ(Probe("http://intranet/", server.Port()), "success");
+    }
+    server.Finish();
+    ASSERT_EQ(server.ConnectionCount(), 4U);
+    EXPECT_EQ(server.Received(1), ExpectedRequest("/", host));
+    EXPECT_EQ(server.Received(2), ExpectedRequest("/", host, "Cookie: first=1\r\n"));
+    EXPECT_EQ(server.Received(3), ExpectedRequest("/", host, "Cookie: second=2\r\n"));
+}
+
 TEST_F(HttpClientTest, NeverSendsTheCredentialsOfTheAddress) {
     LoopbackServer server(Answering("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"));
     EXPECT_EQ(Probe("http://user:secret@intranet/private/", server.Port()),
@@ -356,6 +373,7 @@ struct TrickleCase {
     const char* Name;
     std::string Head;    // sent at once, after the request
     std::string Trickle; // then byte by byte
+    std::string Tail;    // then at once
 };
 
 TEST(HttpClientBoundsTest, AServerThatTricklesIsCutOffAtTheReadTimeout) {
@@ -366,10 +384,10 @@ TEST(HttpClientBoundsTest, AServerThatTricklesIsCutOffAtTheReadTimeout) {
         chunks += "1\r\nx\r\n";
     }
     const TrickleCase cases[] = {
-        {"header lines", "HTTP/1.1 200 OK\r\n", headerLines},
-        {"interim responses", "", ManyContinues(40)},
-        {"chunks", "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n", chunks},
-        {"body until close", "HTTP/1.1 404 Not Found\r\n\r\n", std::string(600, 'x')},
+        {"header lines", "HTTP/1.1 200 OK\r\n", headerLines, ""},
+        {"interim responses", "", ManyContinues(40), ""},
+        {"chunks", "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n", chunks, ""},
+        {"body until close", "HTTP/1.1 404 Not Found\r\n\r\n", std::string(600, 'x'), ""},
     };
     for (const TrickleCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -386,6 +404,33 @@ TEST(HttpClientBoundsTest, AServerThatTricklesIsCutOffAtTheReadTimeout) {
         // Bound: the read time-out of the response head, then that of the body; slack for a
         // loaded machine. Each trickle lasts at least 6 s.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * 400ms + 3s);
+    }
+}
+
+// An error body whose bytes come slower than it takes in all, but each well within the
+// silence limit, is read to its end: the kept connection then carries the next probe.
+TEST(HttpClientBoundsTest, AnErrorBodyThatTricklesWithinTheSilenceLimitIsReadWhole) {
+    const TrickleCase cases[] = {
+        {"length", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\n", "body", ""},
+        {"chunked", "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n", "body",
+         "\r\n0\r\n\r\n"},
+    };
+    for (const TrickleCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HttpClientSettings settings = TestSettings();
+        settings.BodyReadTimeout = 1s;
+        HttpClient client(settings);
+        ServerScript script;
+        Answer(script, c.Head).Trickle(c.Trickle, 400ms).Send(c.Tail);
+        Answer(script, "HTTP/1.1 200 OK\r\n\r\n");
+        LoopbackServer server(script);
+        client.SetPort(server.Port());
+        EXPECT_EQ(OutcomeOf([&] { client.HeadRequest("http://intranet/"); }),
+                  "protocol error 404: HTTP/1.1 404 Not Found");
+        EXPECT_EQ(OutcomeOf([&] { client.HeadRequest("http://intranet/"); }), "success");
+        client.CloseConnection();
+        server.Finish();
+        EXPECT_EQ(server.ConnectionCount(), 1U);
     }
 }
 

@@ -65,6 +65,26 @@ TEST(ReadAddressTest, KeepsCredentialsApartFromTheHost) {
     EXPECT_EQ(userOnly.Port, "81");
 }
 
+TEST(WithPasswordHiddenTest, HidesTheWholePasswordAndNothingElse) {
+    struct Case {
+        std::string Address;
+        std::string Shown;
+    };
+    for (const Case& c : {
+             Case{"http://ann:s3cret@intranet:81/docs/", "http://ann:***@intranet:81/docs/"},
+             Case{"HTTP:\\\\ann:s3cret@intranet\\docs", "HTTP:\\\\ann:***@intranet\\docs"},
+             Case{"http://user:p@ss@intranet/", "http://user:***@intranet/"},
+             Case{"http://ann:a:b@intranet/", "http://ann:***@intranet/"},
+             Case{"http://ann@intranet/", "http://ann@intranet/"},
+             Case{"http://ann:@intranet/", "http://ann:@intranet/"},
+             Case{"http://intranet:81/a:b@c", "http://intranet:81/a:b@c"},
+             Case{"ann:s3cret@intranet", "ann:s3cret@intranet"},
+             Case{"192.0.2.10", "192.0.2.10"},
+         }) {
+        EXPECT_EQ(WithPasswordHidden(c.Address), c.Shown) << c.Address;
+    }
+}
+
 TEST(RejectLineBreaksTest, RefusesControlCharactersThatWouldAddRequestLines) {
     for (const std::string& address :
          {std::string("http://h/\r\nX-Evil: 1"), std::string("http://h/\nx"),
