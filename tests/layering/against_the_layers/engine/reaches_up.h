@@ -1,0 +1,1 @@
+#include "config/configuration_file.h"
