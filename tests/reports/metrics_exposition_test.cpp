@@ -1,0 +1,174 @@
+#include "engine/run_metrics.h"
+#include "engine/statistics.h"
+#include "reports/metrics_exposition.h"
+#include "support/case_names.h"
+#include "support/fake_host.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velnorix::testing {
+namespace {
+
+struct LabelCase {
+    std::string Name;
+    std::string Value;
+    std::string Written;
+};
+
+class LabelValueTest : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(LabelValueTest, IsEscapedAsTheTextFormatReadsIt) {
+    EXPECT_EQ(ExpositionLabelValue(GetParam().Value), GetParam().Written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LabelValueTest,
+    ::testing::Values(LabelCase{"plain address", "127.0.0.1", "127.0.0.1"},
+                      LabelCase{"backslash", R"(C:\share)", R"(C:\\share)"},
+                      LabelCase{"double quote", R"(a"b)", R"(a\"b)"},
+                      LabelCase{"line feed", "a\nb", R"(a\nb)"},
+                      LabelCase{"carriage return stays", "a\rb", "a\rb"},
+                      LabelCase{"all three together", "\\\"\n", R"(\\\"\n)"},
+                      LabelCase{"UTF-8 kept whole", "h\xC3\xA9te", "h\xC3\xA9te"},
+                      LabelCase{"stray byte replaced", "a\xE9z", "a\xEF\xBF\xBDz"},
+                      LabelCase{"cut sequence replaced", "a\xC3", "a\xEF\xBF\xBD"}),
+    NamedCase{});
+
+// Every line of the text that starts with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(prefix))
+            found.push_back(line);
+    return found;
+}
+
+class ExpositionTest : public ::testing::Test {
+protected:
+    ExpositionTest() {
+        m_model.SetTargetCount(3);
+        m_model.Target(0).SetType("<HTML>");
+        m_model.Target(0).Addr = "http://watcher:s3cret@web.test/\"q\"";
+        m_model.Target(1).SetType("<POP3>");
+        m_model.Target(1).Addr = "127.0.0.1";
+        m_model.Target(1).User = "mailuser";
+        m_model.Target(1).Password = "mailpass";
+        m_model.Target(2).SetType("<Ping>");
+        m_model.Target(2).Addr = "127.0.0.2";
+        m_clock.SetTick(4'294'967'000U); // the run crosses the tick count's wrap
+        m_metrics.RunStarted(m_model);
+    }
+
+    void Probe(std::int32_t index, std::uint32_t ms, bool failed) {
+        m_clock.Advance(ms);
+        RecordResult(m_model, index, ms, failed);
+        m_metrics.ProbeRecorded(m_model, index, ms, failed);
+    }
+
+    FakeClock m_clock;
+    RunModel m_model;
+    RunMetrics m_metrics{m_clock};
+};
+
+TEST_F(ExpositionTest, TargetSamplesCarryTheFiguresOfTheRun) {
+    m_model.Target(0).CertificateExpiry = 1'900'000'000;
+    m_model.CycleCount = 1;
+    m_metrics.CycleStarted(m_model);
+    Probe(0, 1500, false);
+    Probe(1, 250, true);
+    Probe(0, 125, true);
+    Probe(1, 3000, true);
+    m_metrics.CycleEnded(m_model);
+    const std::string text = RenderExposition(m_metrics.Snapshot(m_model));
+    const std::string web =
+        R"({index="1",type="<HTML>",target="http://watcher:***@web.test/\"q\""})";
+    const std::string mail = R"({index="2",type="<POP3>",target="127.0.0.1"})";
+
+    EXPECT_EQ(LinesStartingWith(text, "velnorix_target_up{"),
+              (std::vector<std::string>{"velnorix_target_up" + web + " 0",
+                                        "velnorix_target_up" + mail + " 0"}));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"velnorix_target_last_duration_seconds" + web, "0.125"},
+        {"velnorix_target_consecutive_failures" + mail, "2"},
+        {"velnorix_target_attempts_total" + web, "2"},
+        {"velnorix_target_successes_total" + web, "1"},
+        {"velnorix_target_failures_total" + mail, "2"},
+        {"velnorix_target_response_low_seconds" + web, "0.125"},
+        {"velnorix_target_response_high_seconds" + mail, "3"},
+        {"velnorix_target_response_average_seconds" + web, "0.8125"},
+        {"velnorix_target_certificate_expiry_timestamp_seconds" + web, "1900000000"},
+        {"velnorix_cycles_total", "1"},
+        {"velnorix_last_cycle_duration_seconds", "4.875"},
+        {"velnorix_build_info{version=\"" + std::string(VELNORIX_VERSION) + "\"}", "1"},
+    };
+    for (const auto& [series, value] : expected)
+        EXPECT_EQ(LinesStartingWith(text, series + " "),
+                  std::vector<std::string>{series + " " + value})
+            << series;
+}
+
+TEST_F(ExpositionTest, NoCredentialEverReachesTheText) {
+    Probe(1, 10, false);
+    const std::string text = RenderExposition(m_metrics.Snapshot(m_model));
+    for (const char* secret : {"s3cret", "mailuser", "mailpass", "user=", "password="})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(ExpositionTest, ATargetNotYetProbedHasCountersButNoVerdict) {
+    Probe(0, 10, false);
+    const std::string text = RenderExposition(m_metrics.Snapshot(m_model));
+    const std::string ping = R"({index="3",type="<Ping>",target="127.0.0.2"})";
+    EXPECT_TRUE(LinesStartingWith(text, "velnorix_target_up" + ping).empty());
+    EXPECT_TRUE(LinesStartingWith(text, "velnorix_target_response_low_seconds" + ping).empty());
+    EXPECT_EQ(LinesStartingWith(text, "velnorix_target_attempts_total" + ping),
+              std::vector<std::string>{"velnorix_target_attempts_total" + ping + " 0"});
+}
+
+TEST_F(ExpositionTest, EveryFamilyIsDeclaredOnceBeforeItsSamples) {
+    Probe(0, 10, false);
+    const std::string text = RenderExposition(m_metrics.Snapshot(m_model));
+    std::vector<std::string> declared;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("# TYPE ")) {
+            const std::string name = line.substr(7, line.find(' ', 7) - 7);
+            EXPECT_EQ(std::count(declared.begin(), declared.end(), name), 0) << name;
+            declared.push_back(name);
+        } else if (!line.starts_with("#")) {
+            const std::string name = line.substr(0, line.find_first_of("{ "));
+            ASSERT_FALSE(declared.empty());
+            EXPECT_EQ(name, declared.back()) << line;
+        }
+    }
+    EXPECT_EQ(text.back(), '\n');
+}
+
+TEST_F(ExpositionTest, HistoryKeepsTheLatestProbesOfTheSameTarget) {
+    RunMetrics bounded(m_clock, nullptr, 3);
+    bounded.RunStarted(m_model);
+    for (std::uint32_t ms = 1; ms <= 5; ++ms) {
+        m_clock.Advance(1000);
+        bounded.ProbeRecorded(m_model, 0, ms, ms == 4);
+    }
+    std::vector<std::uint32_t> kept;
+    for (const ProbeSample& sample : bounded.History(0))
+        kept.push_back(sample.ElapsedMs);
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{3, 4, 5}));
+    EXPECT_EQ(bounded.History(0).back().AtMs, 5000U);
+    EXPECT_TRUE(bounded.History(0)[1].Failed);
+
+    // The operator put another target in that place: its probes start afresh.
+    m_model.Target(0).Addr = "http://other.test/";
+    bounded.ProbeRecorded(m_model, 0, 9, false);
+    ASSERT_EQ(bounded.History(0).size(), 1U);
+    EXPECT_EQ(bounded.History(0).front().ElapsedMs, 9U);
+    EXPECT_TRUE(bounded.History(2).empty());
+}
+
+} // namespace
+} // namespace velnorix::testing
