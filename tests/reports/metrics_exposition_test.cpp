@@ -1,8 +1,6 @@
-#include "engine/run_metrics.h"
-#include "engine/statistics.h"
 #include "reports/metrics_exposition.h"
+#include "reports/metrics_rig.h"
 #include "support/case_names.h"
-#include "support/fake_host.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -50,23 +48,13 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 class ExpositionTest : public ::testing::Test {
 protected:
     ExpositionTest() {
-        m_model.SetTargetCount(3);
-        m_model.Target(0).SetType("<HTML>");
-        m_model.Target(0).Addr = "http://watcher:s3cret@web.test/\"q\"";
-        m_model.Target(1).SetType("<POP3>");
-        m_model.Target(1).Addr = "127.0.0.1";
         m_model.Target(1).User = "mailuser";
         m_model.Target(1).Password = "mailpass";
-        m_model.Target(2).SetType("<Ping>");
-        m_model.Target(2).Addr = "127.0.0.2";
-        m_clock.SetTick(4'294'967'000U); // the run crosses the tick count's wrap
-        m_metrics.RunStarted(m_model);
     }
 
     void Probe(std::int32_t index, std::uint32_t ms, bool failed) {
-        m_clock.Advance(ms);
-        RecordResult(m_model, index, ms, failed);
-        m_metrics.ProbeRecorded(m_model, index, ms, failed);
+        m_rig.Clock.Advance(ms);
+        m_rig.Record(index, ms, failed);
     }
 
     // One cycle that probes the web target twice and the POP3 target twice; the ping target
@@ -74,18 +62,21 @@ protected:
     std::string RenderOneCycle() {
         m_model.Target(0).CertificateExpiry = 1'900'000'000;
         m_model.CycleCount = 1;
-        m_metrics.CycleStarted(m_model);
+        m_rig.Metrics.CycleStarted(m_model);
         Probe(0, 1500, false);
         Probe(1, 250, true);
         Probe(0, 125, true);
         Probe(1, 3000, true);
-        m_metrics.CycleEnded(m_model);
-        return RenderExposition(m_metrics.Snapshot(m_model));
+        m_rig.Metrics.CycleEnded(m_model);
+        return RenderExposition(m_rig.Metrics.Snapshot(m_model));
     }
 
-    FakeClock m_clock;
-    RunModel m_model;
-    RunMetrics m_metrics{m_clock};
+    // The run crosses the tick count's wrap.
+    MetricsRig m_rig{{{"<HTML>", "http://watcher:s3cret@web.test/\"q\""},
+                      {"<POP3>", "127.0.0.1"},
+                      {"<Ping>", "127.0.0.2"}},
+                     296};
+    RunModel& m_model = m_rig.Model;
 };
 
 TEST_F(ExpositionTest, TargetSamplesCarryTheFiguresOfTheRunAndNoCredential) {
@@ -141,10 +132,10 @@ TEST_F(ExpositionTest, EveryFamilyIsDeclaredOnceBeforeItsSamples) {
 }
 
 TEST_F(ExpositionTest, HistoryKeepsTheLatestProbesOfTheSameTarget) {
-    RunMetrics bounded(m_clock, nullptr, 3);
+    RunMetrics bounded(m_rig.Clock, nullptr, 3);
     bounded.RunStarted(m_model);
     for (std::uint32_t ms = 1; ms <= 5; ++ms) {
-        m_clock.Advance(1000);
+        m_rig.Clock.Advance(1000);
         bounded.ProbeRecorded(m_model, 0, ms, ms == 4);
     }
     std::vector<std::uint32_t> kept;
