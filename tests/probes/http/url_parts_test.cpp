@@ -75,23 +75,50 @@ TEST(ReadAddressTest, KeepsCredentialsApartFromTheHost) {
     EXPECT_EQ(userOnly.Port, "81");
 }
 
-TEST(WithPasswordHiddenTest, HidesTheWholePasswordAndNothingElse) {
+TEST(UserInformationTest, HiddenWhereShownHiddenWholeWhereExportedAndRefusedWhenUnsafe) {
     struct Case {
         std::string Address;
         std::string Shown;
+        std::string Exported;
+        bool Refused = false;
     };
     for (const Case& c : {
-             Case{"http://ann:s3cret@intranet:81/docs/", "http://ann:***@intranet:81/docs/"},
-             Case{"HTTP:\\\\ann:s3cret@intranet\\docs", "HTTP:\\\\ann:***@intranet\\docs"},
-             Case{"http://user:p@ss@intranet/", "http://user:***@intranet/"},
-             Case{"http://ann:a:b@intranet/", "http://ann:***@intranet/"},
-             Case{"http://ann@intranet/", "http://ann@intranet/"},
-             Case{"http://ann:@intranet/", "http://ann:@intranet/"},
-             Case{"http://intranet:81/a:b@c", "http://intranet:81/a:b@c"},
-             Case{"ann:s3cret@intranet", "ann:s3cret@intranet"},
-             Case{"192.0.2.10", "192.0.2.10"},
+             Case{"http://ann:s3cret@intranet:81/docs/", "http://ann:***@intranet:81/docs/",
+                  "http://***@intranet:81/docs/"},
+             Case{"HTTP:\\\\ann:s3cret@intranet\\docs", "HTTP:\\\\ann:***@intranet\\docs",
+                  "HTTP:\\\\***@intranet\\docs"},
+             Case{"http://user:p@ss@intranet/", "http://user:***@intranet/",
+                  "http://***@intranet/"},
+             Case{"http://ann:a:b@intranet/", "http://ann:***@intranet/", "http://***@intranet/"},
+             Case{"http://ann@intranet/", "http://ann@intranet/", "http://***@intranet/"},
+             Case{"http://ann:@intranet/", "http://ann:@intranet/", "http://***@intranet/"},
+             Case{"http://intranet:81/a:b@c", "http://intranet:81/a:b@c",
+                  "http://intranet:81/a:b@c"},
+             Case{"http://intranet/?mail=a@b", "http://intranet/?mail=a@b",
+                  "http://intranet/?mail=a@b"},
+             Case{"http://[::1]:81/a@b", "http://[::1]:81/a@b", "http://[::1]:81/a@b"},
+             Case{"ann:s3cret@intranet", "ann:s3cret@intranet", "ann:s3cret@intranet"},
+             Case{"192.0.2.10", "192.0.2.10", "192.0.2.10"},
+             // A "/", "\\", "?" or "#" in the password: the address would split inside it.
+             Case{"http://admin:s3/cret@intranet/", "http://***@intranet/", "http://***@intranet/",
+                  true},
+             Case{"http://admin:s3\\cret@intranet/", "http://***@intranet/", "http://***@intranet/",
+                  true},
+             Case{"http://admin:s3?cret@intranet/", "http://***@intranet/", "http://***@intranet/",
+                  true},
+             Case{"http://admin:s3#cret@intranet/a@b", "http://***@intranet/a@b",
+                  "http://***@intranet/a@b", true},
          }) {
-        EXPECT_EQ(WithPasswordHidden(c.Address), c.Shown) << c.Address;
+        SCOPED_TRACE(c.Address);
+        EXPECT_EQ(WithPasswordHidden(c.Address), c.Shown);
+        EXPECT_EQ(WithUserInformationHidden(c.Address), c.Exported);
+        try {
+            RejectUnsafeUserInformation(c.Address);
+            EXPECT_FALSE(c.Refused);
+        } catch (const HttpError& error) {
+            EXPECT_TRUE(c.Refused);
+            EXPECT_EQ(std::string(error.what()).find("s3"), std::string::npos) << error.what();
+        }
     }
 }
 
