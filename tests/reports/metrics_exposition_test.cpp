@@ -81,8 +81,7 @@ protected:
 
 TEST_F(ExpositionTest, TargetSamplesCarryTheFiguresOfTheRunAndNoCredential) {
     const std::string text = RenderOneCycle();
-    const std::string web =
-        R"({index="1",type="<HTML>",target="http://watcher:***@web.test/\"q\""})";
+    const std::string web = R"({index="1",type="<HTML>",target="http://***@web.test/\"q\""})";
     const std::string mail = R"({index="2",type="<POP3>",target="127.0.0.1"})";
     const std::string ping = R"({index="3",type="<Ping>",target="127.0.0.2"})";
 
