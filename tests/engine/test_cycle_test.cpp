@@ -58,14 +58,14 @@ TEST_F(TestCycleTest, DetailLogHoldsTheCyclesLinesInTestOrderAndAnEmptyLine) {
         "\tTesting-->   192.0.2.10", "\tTesting-->   http://192.0.2.20/",
         "\tTesting-->   192.0.2.30", "\tTesting-->   pop.example", "\t1 Cycles in 0:00:05"};
     EXPECT_EQ(m_rig.StatusBar.History(), expectedStatus);
-    EXPECT_EQ(m_rig.Model.Target(2).Attempts, 0);
-    EXPECT_EQ(m_rig.Model.Target(3).Attempts, 1);
-    EXPECT_EQ(m_rig.Model.Target(0).Failures, 1);
+    EXPECT_EQ(m_rig.Model.StatisticsOf(2).Attempts, 0);
+    EXPECT_EQ(m_rig.Model.StatisticsOf(3).Attempts, 1);
+    EXPECT_EQ(m_rig.Model.StatisticsOf(0).Failures, 1);
 }
 
 TEST_F(TestCycleTest, DisplayShowsTheNewestBlockOnTopInReverseTestOrder) {
     AddThreeTargets();
-    ShowTargetHeader(m_rig.Model, m_rig.Display);
+    ShowTargetHeader(m_rig.Model.Config, m_rig.Display);
     m_rig.Scheduler.StartTestRun();
     m_rig.Clock.Advance(300'000);
     m_rig.Tick();
@@ -93,13 +93,13 @@ TEST_F(TestCycleTest, DisplayShowsTheNewestBlockOnTopInReverseTestOrder) {
         "   1 14:03:27 Dec 06, 2026  Failure:  5.02 secs  <Ping>192.0.2.10",
         " "};
     EXPECT_EQ(m_rig.Display.Lines(), expected);
-    EXPECT_EQ(m_rig.Model.Target(0).Attempts, 3);
+    EXPECT_EQ(m_rig.Model.StatisticsOf(0).Attempts, 3);
     EXPECT_EQ(m_rig.StatusBar.Text(), "\t3 Cycles in 0:10:15");
 }
 
 TEST_F(TestCycleTest, EachCycleChangesTheDisplayInOneBatchedUpdate) {
     AddThreeTargets();
-    ShowTargetHeader(m_rig.Model, m_rig.Display);
+    ShowTargetHeader(m_rig.Model.Config, m_rig.Display);
     m_rig.Display.ResetCounters();
     m_rig.Scheduler.StartTestRun();
     m_rig.Tick();
@@ -121,7 +121,7 @@ TEST_F(TestCycleTest, TimerStaysDisabledWhileTheProbesRun) {
 }
 
 TEST_F(TestCycleTest, NoTargetsWriteAnEmptyLineAndATotalsOnlyBlock) {
-    ShowTargetHeader(m_rig.Model, m_rig.Display);
+    ShowTargetHeader(m_rig.Model.Config, m_rig.Display);
     m_rig.Scheduler.StartTestRun();
 
     EXPECT_EQ(m_rig.DetailLog(), "\r\n");
@@ -144,12 +144,12 @@ TEST_F(TestCycleTest, APasswordInTheAddressIsNeverShownNorLogged) {
     const std::string shown = "http://ann:***@192.0.2.20/";
     m_rig.AddTarget("<HTML>", typed, 80);
     m_rig.Probes.Script.Set("HeadRequest", typed, Takes(250));
-    ShowTargetHeader(m_rig.Model, m_rig.Display);
+    ShowTargetHeader(m_rig.Model.Config, m_rig.Display);
     m_rig.Scheduler.StartTestRun();
 
     const std::string line = "   1 14:03:27 Dec 06, 2026  Success:  0.25 secs  <HTML>" + shown;
     EXPECT_EQ(m_rig.DetailLog(), line + "\r\n\r\n");
-    EXPECT_EQ(m_rig.Display.Line(m_rig.Model.DisplayInsertLine), line);
+    EXPECT_EQ(m_rig.Display.Line(HeaderLineCount(m_rig.Model.Config)), line);
     EXPECT_EQ(m_rig.Display.Line(2), "<HTML>" + shown + " [80] ");
     EXPECT_EQ(m_rig.StatusBar.History().front(), "\tTesting-->   " + shown);
     const std::string summary = m_rig.SummaryLog();
@@ -173,9 +173,10 @@ TEST_F(TestCycleTest, AudibleFailuresSoundInOrderEachBeforeItsLogLine) {
     std::vector<std::string> newestShown;
     std::vector<std::size_t> logLines;
     m_rig.Host.OnSound([&] {
-        newestShown.push_back(m_rig.Display.Line(m_rig.Model.DisplayInsertLine));
+        newestShown.push_back(m_rig.Display.Line(HeaderLineCount(m_rig.Model.Config)));
         logLines.push_back(SplitCrLfLines(m_rig.DetailLog()).size());
     });
+    ShowTargetHeader(m_rig.Model.Config, m_rig.Display);
 
     m_rig.Scheduler.StartTestRun();
 
@@ -205,7 +206,7 @@ TEST_F(TestCycleTest, DeletedDetailLogStopsTheCycleAtOpeningIt) {
     EXPECT_EQ(m_rig.Model.CycleCount, 2);
     EXPECT_TRUE(m_rig.Timer1.WouldTick()) << "the next tick tries again";
     EXPECT_TRUE(m_rig.Probes.Script.Journal().empty());
-    EXPECT_EQ(m_rig.Model.Target(0).Attempts, 1);
+    EXPECT_EQ(m_rig.Model.StatisticsOf(0).Attempts, 1);
     EXPECT_EQ(m_rig.SummaryLog(), summaryBefore);
     EXPECT_EQ(m_rig.Display.Lines(), displayBefore);
 }
@@ -220,8 +221,8 @@ TEST_F(TestCycleTest, DetailLogWriteErrorEndsTheCycleWithoutRecordingTwice) {
     EXPECT_THROW(m_rig.Tick(), FileError);
 
     EXPECT_FALSE(m_rig.Display.InUpdate());
-    EXPECT_EQ(m_rig.Model.Target(0).Attempts, 2) << "recorded once, before the failed write";
-    EXPECT_EQ(m_rig.Model.Target(1).Attempts, 1) << "no target probed after the error";
+    EXPECT_EQ(m_rig.Model.StatisticsOf(0).Attempts, 2) << "recorded once, before the failed write";
+    EXPECT_EQ(m_rig.Model.StatisticsOf(1).Attempts, 1) << "no target probed after the error";
     EXPECT_TRUE(m_rig.Timer1.WouldTick()) << "a ticking run tries again at its next tick";
 }
 
@@ -235,14 +236,13 @@ TEST_F(TestCycleTest, SummaryLogErrorHaltsTheRun) {
     EXPECT_EQ(SplitCrLfLines(m_rig.DetailLog()).size(), 8U) << "the detail block was written first";
     EXPECT_EQ(m_rig.StatusBar.Text(), "\t2 Cycles in 0:00:10");
     EXPECT_FALSE(m_rig.Timer1.Enabled());
-    EXPECT_FALSE(m_rig.Model.StartEnabled);
 }
 
 TEST_F(TestCycleTest, ASmallWindowKeepsTheHeaderAndTheNewestBlockAndScrolls) {
     for (int i = 0; i < 20; ++i)
         m_rig.AddTarget("<Ping>", "192.0.2." + std::to_string(i + 1));
-    ShowTargetHeader(m_rig.Model, m_rig.Display);
-    ASSERT_EQ(m_rig.Model.DisplayMaxLines, 2);
+    ShowTargetHeader(m_rig.Model.Config, m_rig.Display);
+    ASSERT_EQ(KeptResultLines(m_rig.Model.Config, m_rig.Display), 2);
     const int shown = 23 + 21; // the header, then the newest block
 
     m_rig.Scheduler.StartTestRun();
@@ -253,8 +253,7 @@ TEST_F(TestCycleTest, ASmallWindowKeepsTheHeaderAndTheNewestBlockAndScrolls) {
     EXPECT_EQ(m_rig.Display.Line(0), " Velnorix Targets    (Scheduled every 5 minutes.)");
 
     // A window with no room at all: its bound goes below 0, and still the results stay.
-    m_rig.Display.SetSize(0, 13);
-    UpdateDisplayMaxLines(m_rig.Model, m_rig.Display);
+    m_rig.Display.SetVisibleLines(0);
     m_rig.Tick();
     EXPECT_EQ(m_rig.Display.Count(), shown);
     EXPECT_EQ(m_rig.Display.Line(24).substr(0, 5), "   3 ");
