@@ -190,18 +190,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "Too many response header fields"}),
     kit::NamedCase{});
 
-// A faulty server that sends a body after the head: the next probe must not take those bytes
-// for its answer, so it opens a new connection.
-TEST_F(HttpClientTest, BytesAfterTheHeadOfAResponseAreNeverTakenForTheNextAnswer) {
-    LoopbackServer server(
-        {Answering("HTTP/1.1 404 Not Found\r\n\r\nsorry"), Answering("HTTP/1.1 200 OK\r\n\r\n")});
-    EXPECT_EQ(Probe("http://intranet/", server.Port()),
-              "protocol error 404: HTTP/1.1 404 Not Found");
-    EXPECT_EQ(Probe("http://intranet/", server.Port()), "success");
-    server.Finish();
-    EXPECT_EQ(server.ConnectionCount(), 2U);
-}
-
 struct KeptCase {
     std::string Name;
     std::string FirstResponse;
@@ -242,28 +230,28 @@ INSTANTIATE_TEST_SUITE_P(
                              "protocol error 500: HTTP/1.1 500 Oops"}),
     kit::NamedCase{});
 
-TEST_F(HttpClientTest, ConnectionCloseInTheResponseEndsTheConnection) {
-    LoopbackServer server(
-        {Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: Close\r\n\r\n"),
-         Answering("HTTP/1.1 200 OK\r\n\r\n")});
-    EXPECT_EQ(Probe("http://intranet/", server.Port()),
-              "protocol error 404: HTTP/1.1 404 Not Found");
-    EXPECT_EQ(Probe("http://intranet/", server.Port()), "success");
-    server.Finish();
-    EXPECT_EQ(server.ConnectionCount(), 2U);
-}
-
-TEST_F(HttpClientTest, AKeptConnectionWithUnaskedBytesWaitingIsReplaced) {
-    // A stray answer behind the first one must not pass for the answer to the next request.
-    LoopbackServer server({Answering("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"
-                                     "HTTP/1.1 200 OK\r\n\r\n"),
-                           Answering("HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n")});
-    EXPECT_EQ(Probe("http://intranet/", server.Port()),
-              "protocol error 404: HTTP/1.1 404 Not Found");
-    EXPECT_EQ(Probe("http://intranet/", server.Port()), "protocol error 503: HTTP/1.1 503 Busy");
-    m_client.CloseConnection();
-    server.Finish();
-    EXPECT_EQ(server.ConnectionCount(), 2U);
+// A faulty server's body after the head, a close asked for, or a stray answer behind the first:
+// the next probe takes none of them for its answer and opens a new connection.
+TEST_F(HttpClientTest, TheNextProbeOpensANewConnectionWhenTheOldOneCannotServe) {
+    const std::string notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n";
+    const std::string ok = "HTTP/1.1 200 OK\r\n\r\n";
+    struct Case {
+        std::string First, Second, SecondOutcome;
+    };
+    for (const Case& c :
+         {Case{"HTTP/1.1 404 Not Found\r\n\r\nsorry", ok, "success"},
+          Case{notFound + "Connection: Close\r\n\r\n", ok, "success"},
+          Case{notFound + "\r\n" + ok, "HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n",
+               "protocol error 503: HTTP/1.1 503 Busy"}}) {
+        SCOPED_TRACE(c.First);
+        LoopbackServer server({Answering(c.First), Answering(c.Second)});
+        EXPECT_EQ(Probe("http://intranet/", server.Port()),
+                  "protocol error 404: HTTP/1.1 404 Not Found");
+        EXPECT_EQ(Probe("http://intranet/", server.Port()), c.SecondOutcome);
+        m_client.CloseConnection();
+        server.Finish();
+        EXPECT_EQ(server.ConnectionCount(), 2U);
+    }
 }
 
 TEST_F(HttpClientTest, AConnectionKeptToAnotherPortIsNotTakenForTheTargetsPort) {
@@ -313,25 +301,20 @@ TEST_F(HttpClientTest, EachTargetGetsBackOnlyTheCookiesSetWhileProbingIt) {
     EXPECT_EQ(server.Received(3), ExpectedRequest("/", host, "Cookie: second=2\r\n"));
 }
 
-TEST_F(HttpClientTest, NeverSendsTheCredentialsOfTheAddress) {
-    LoopbackServer server(Answering("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"));
-    EXPECT_EQ(Probe("http://user:secret@intranet/private/", server.Port()),
-              "protocol error 401: HTTP/1.1 401 Unauthorized");
-    m_client.CloseConnection();
-    server.Finish();
-    EXPECT_EQ(server.Received(),
-              ExpectedRequest("/private/", "intranet:" + std::to_string(server.Port())));
-}
-
-TEST_F(HttpClientTest, AnAddressWithoutSchemeAsksThePreviousHostRelativeToItsPath) {
-    LoopbackServer server(
-        {Answering("HTTP/1.1 200 OK\r\n\r\n"), Answering("HTTP/1.1 200 OK\r\n\r\n")});
+// The credentials of an address are never sent, not even when the server asks for them; an
+// address without a scheme then asks the same host, relative to the path asked before.
+TEST_F(HttpClientTest, NeverSendsCredentialsAndTakesARelativeAddressAfterThePreviousPath) {
+    ServerScript script = Answering("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
+    Answer(script, "HTTP/1.1 200 OK\r\n\r\n"); // on the connection kept open
+    LoopbackServer server(script);
     const std::string host = "intranet:" + std::to_string(server.Port());
-    EXPECT_EQ(Probe("http://intranet/docs/index.htm", server.Port()), "success");
+    EXPECT_EQ(Probe("http://user:secret@intranet/docs/index.htm", server.Port()),
+              "protocol error 401: HTTP/1.1 401 Unauthorized");
     EXPECT_EQ(Probe("sub\\page.htm?x=1#frag", server.Port()), "success");
     server.Finish();
-    ASSERT_EQ(server.ConnectionCount(), 2U);
-    EXPECT_EQ(server.Received(1), ExpectedRequest("/docs/sub/page.htm?x=1", host));
+    ASSERT_EQ(server.ConnectionCount(), 1U);
+    EXPECT_EQ(server.Received(), ExpectedRequest("/docs/index.htm", host) +
+                                     ExpectedRequest("/docs/sub/page.htm?x=1", host));
 }
 
 TEST_F(HttpClientTest, FailsBeforeConnectingWhenNothingMayBeSent) {
@@ -368,17 +351,8 @@ TEST_F(HttpClientTest, ProbesAnIpv6LiteralAndKeepsItsConnection) {
     EXPECT_EQ(server.Received(), request + request);
 }
 
-TEST(HttpClientBoundsTest, GivesUpOnAStatusLineThatNeverComes) {
-    HttpClientSettings settings = TestSettings();
-    settings.Connection.ReadTimeout = 200ms;
-    HttpClient client(settings);
-    LoopbackServer server(ServerScript().Silence());
-    client.SetPort(server.Port());
-    EXPECT_THROW(client.HeadRequest("http://intranet/"), ReadTimeoutError);
-}
-
-// A server that keeps every single read short but never finishes: header lines or interim
-// responses, one byte every 10 ms for longer than any bound below.
+// A server that never answers, or keeps every single read short but never finishes: header
+// lines or interim responses, one byte every 10 ms for longer than any bound below.
 struct TrickleCase {
     const char* Name;
     std::string Head;    // sent at once, after the request
@@ -392,6 +366,7 @@ TEST(HttpClientBoundsTest, AServerThatTricklesIsCutOffAtTheReadTimeout) {
     const TrickleCase cases[] = {
         {"header lines", "HTTP/1.1 200 OK\r\n", headerLines},
         {"interim responses", "", ManyContinues(40)},
+        {"no status line", "", ""},
     };
     for (const TrickleCase& c : cases) {
         SCOPED_TRACE(c.Name);
