@@ -1,6 +1,7 @@
 #include "engine/run_model.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace velnorix {
 namespace {
@@ -69,6 +70,51 @@ TEST(TestTypeTest, MatchesTheFourTagsExactly) {
     EXPECT_EQ(DefaultPort(TestType::Ping), 0);
     EXPECT_EQ(DefaultPort(TestType::Pop3), 110);
     EXPECT_EQ(DefaultPort(TestType::Smtp), 25);
+}
+
+// The port shows where the address does not tell it, and only where it is not the usual one
+// for the type and its protection; a URL names it where it would name its own.
+TEST(TargetSettingsTest, ShownNameAddsThePortTheAddressDoesNotTell) {
+    struct Case {
+        std::string_view Type;
+        std::string Addr;
+        std::int32_t Port;
+        TargetSecurity Security;
+        std::string Shown;
+    };
+    using enum TargetSecurity;
+    const Case cases[] = {
+        {kTagSmtp, "mail.example.org", 25, None, "mail.example.org"},
+        {kTagSmtp, "mail.example.org", 2525, None, "mail.example.org:2525"},
+        {kTagSmtp, "mail.example.org", 465, Tls, "mail.example.org"},
+        {kTagSmtp, "mail.example.org", 587, StartTls, "mail.example.org"},
+        {kTagSmtp, "mail.example.org", 25, StartTls, "mail.example.org:25"},
+        {kTagPop3, "mail.example.org", 995, Tls, "mail.example.org"},
+        {kTagPop3, "mail.example.org", 110, Tls, "mail.example.org:110"},
+        {kTagPop3, "mail.example.org", 110, StartTls, "mail.example.org"},
+        {kTagSmtp, "::1", 2525, None, "[::1]:2525"},
+        {kTagSmtp, "[::1]", 2525, None, "[::1]:2525"},
+        {kTagPing, "127.0.0.1", 7, None, "127.0.0.1"},
+        {"<Echo>", "127.0.0.1", 7, None, "127.0.0.1"},
+        {kTagHtml, "http://web.example.org/", 80, None, "http://web.example.org/"},
+        {kTagHtml, "https://web.example.org/", 80, None, "https://web.example.org/"},
+        {kTagHtml, "http://web.example.org:81/", 8080, None, "http://web.example.org:81/"},
+        {kTagHtml, "http://web.example.org", 8080, None, "http://web.example.org:8080"},
+        {kTagHtml, "https://ann:pw@web.example.org\\a/b?c", 8443, None,
+         "https://ann:***@web.example.org:8443\\a/b?c"},
+        {kTagHtml, "http://[::1]/", 8080, None, "http://[::1]:8080/"},
+        {kTagHtml, "web.example.org/page", 8080, None, "web.example.org/page"},
+    };
+    for (const Case& c : cases) {
+        TargetSettings entry{.Type = std::string(c.Type),
+                             .Addr = c.Addr,
+                             .User = {},
+                             .Password = {},
+                             .Port = c.Port,
+                             .Audible = true,
+                             .Security = c.Security};
+        EXPECT_EQ(entry.ShownName(), c.Shown) << c.Type << c.Addr << " " << c.Port;
+    }
 }
 
 } // namespace
